@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "pictures/picture.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "writers/exr_encoding.h"
 #include "writers/rgbe.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -113,6 +115,16 @@ void saveRadiance(const std::string& path, const Image& image) {
         }
     }
     writeBytes(path, file);
+}
+
+// An OpenEXR file of the edited floats, written by this tool's own encoder
+// (any reader's file is the same three float channels).
+void saveExr(const std::string& path, const Image& image) {
+    const std::size_t width = image.shape.width;
+    writeBytes(path, encodeExrRgb(path, image.shape.width, image.shape.height, [&](uint32_t row, std::span<float> rgb) {
+                   std::copy_n(image.floats.begin() + static_cast<std::ptrdiff_t>(row * width * 3), width * 3,
+                               rgb.begin());
+               }));
 }
 
 // The edit: red and green inverted (blue and alpha kept, so that two-channel
@@ -218,12 +230,8 @@ TEST_P(ImportRoundTrip, UnchangedWritesNothingAndEditsComeBack) {
         const Json file = Json::parse(line);
         std::size_t& edited = editedTextures[file["file"]];
         for (const Json& texture : file.value("list", Json::array())) {
-            bool any = false;
-            for (const Json& name : texture["names"]) {
-                formatOf[local(name)] = texture["format"];
-                any = any || !std::string(name).ends_with(".exr");
-            }
-            if (any) ++edited;
+            for (const Json& name : texture["names"]) formatOf[local(name)] = texture["format"];
+            if (!texture["names"].empty()) ++edited;
         }
     }
     ASSERT_FALSE(formatOf.empty());
@@ -231,7 +239,6 @@ TEST_P(ImportRoundTrip, UnchangedWritesNothingAndEditsComeBack) {
     for (const auto& [name, format] : formatOf) {
         const std::string file = path(name);
         const std::string extension = fs::path(name).extension().string();
-        if (extension == ".exr") continue;
         if (extension == ".dds") {
             editDds(file);
         } else {
@@ -240,6 +247,7 @@ TEST_P(ImportRoundTrip, UnchangedWritesNothingAndEditsComeBack) {
             if (extension == ".tga") saveTga(file, picture.images[0]);
             if (extension == ".png") savePng(file, picture.images[0]);
             if (extension == ".hdr") saveRadiance(file, picture.images[0]);
+            if (extension == ".exr") saveExr(file, picture.images[0]);
         }
         editedFiles[name] = test::readFileBytes(file);
     }
