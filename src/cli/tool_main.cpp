@@ -193,7 +193,12 @@ JobRunner::Work reportOf(const std::string& path, const std::string& input, cons
 
 bool reportInJobs(const ToolOptions& options, RunTotals& totals, const RunOutput& run,
                   const std::function<void(uint64_t)>& walkOver) {
-    returnLargeBlocksToTheSystem();
+    // An import's large buffers (pictures read, pixel data encoded and
+    // compressed again, the new file) come from the C library rather than
+    // from the workers' pools: returned to the system after every file, each
+    // of their pages faulted in again for the next one, and two jobs ran
+    // only 1.25 times as fast as one. They are kept, as with one job.
+    if (!options.importFolder) returnLargeBlocksToTheSystem();
     JobRunner runner(options.jobs, kWindowPerJob * options.jobs);
     uint64_t lines = 0;  // files and unreadable paths added
     DiscoveryText notices([&](std::string text) {
