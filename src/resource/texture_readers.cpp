@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <span>
 #include <string>
 
+#include "bytes/platform_pages.h"
 #include "resource/read_word.h"
 #include "resource/resource_file.h"
 #include "stream/stream_errors.h"
@@ -53,8 +55,15 @@ void ReadPixelBytes(Stream& stream, std::vector<uint8_t>& pixels) {
     if (count <= 0) return;
     RequireBytesLeft(stream, static_cast<uint64_t>(count));
     // A vector too small for the bytes (one kept from an earlier texture)
-    // gives up its storage before the larger one is made, not after.
-    if (pixels.capacity() < static_cast<size_t>(count)) std::vector<uint8_t>().swap(pixels);
+    // gives up its storage before the larger one is made, not after. The new
+    // storage is asked to come in large pages before any byte is written:
+    // stored bytes run to tens of megabytes, and a worker whose freed blocks
+    // go back to the system faults in every new one page by page.
+    if (pixels.capacity() < static_cast<size_t>(count)) {
+        std::vector<uint8_t>().swap(pixels);
+        pixels.reserve(static_cast<size_t>(count));
+        adviseLargePages(std::span<uint8_t>(pixels.data(), static_cast<size_t>(count)));
+    }
     pixels.resize(static_cast<size_t>(count));
     stream.Read(pixels.data(), static_cast<uint32_t>(count));
 }

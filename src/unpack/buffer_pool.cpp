@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "unpack/platform_pages.h"
+#include "bytes/platform_pages.h"
 
 namespace lumenpull {
 

@@ -1,4 +1,4 @@
-#include "unpack/platform_pages.h"
+#include "bytes/platform_pages.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
