@@ -128,6 +128,7 @@ public:
         } catch (const std::exception& error) {
             return failed(error.what());
         }
+        report_.bytesRead = stream->Size();  // for the progress display, as a conversion counts it
         ResourceFile file;
         try {
             file.ReadMetaData(*stream, ReadDepth::Full);

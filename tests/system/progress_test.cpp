@@ -48,5 +48,27 @@ TEST(Progress, OnlyWhenAskedForAndOnlyOnStandardError) {
     }
 }
 
+// What the last progress line says was read.
+std::string bytesReadIn(const std::string& errors) {
+    const std::string last = errors.substr(errors.rfind('\n', errors.size() - 2) + 1);
+    const std::size_t from = last.find("images, ");
+    return from == std::string::npos ? last : last.substr(from + 8, last.find(" read") - from - 8);
+}
+
+TEST(Progress, AnImportCountsTheBytesItReadsAsAConversionDoes) {
+    test::TempDir dir;
+    test::ResourceBuilder file = test::standardFile();
+    file.addStaticTexture(8, 8, 0, 3, test::storeBgra(test::makeGradient(8, 8)));
+    for (int i = 0; i < 2; ++i) dir.writeFile("game/" + test::numberedFileName(i, ".tex"), file.payload());
+
+    const auto converted = runLumenpull({"-r", "-o", "edited", "--progress", "game"}, dir.path().string());
+    ASSERT_EQ(converted.exitCode, 0) << converted.output;
+    const auto imported =
+        runLumenpull({"--import", "edited", "-o", "patched", "-r", "--progress", "game"}, dir.path().string());
+    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    EXPECT_NE(bytesReadIn(converted.errors), "0 B");
+    EXPECT_EQ(bytesReadIn(imported.errors), bytesReadIn(converted.errors)) << imported.errors;
+}
+
 }  // namespace
 }  // namespace lumenpull
