@@ -25,7 +25,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "image", "interop"))
+from bench_corpus import manifest_rows
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "writers", "interop"))
 try:
     import numpy as np
     from tga_readers import check_tga, first_difference, tga_pixels
@@ -86,19 +88,13 @@ def check_one(image, folders, stream):
 def main():
     args = parse_args()
     tool = os.path.abspath(args.tool or os.path.join(args.build, "lumenpull"))
-    maker = os.path.abspath(os.path.join(args.build, "bench", "make_bench_corpus"))
-    manifest = os.path.join(args.corpus, "manifest.tsv")
-    if not os.path.exists(manifest):
-        print(f"generating the corpus in {args.corpus} ...", flush=True)
-        subprocess.run([maker, args.corpus], check=True, stdout=subprocess.DEVNULL)
-    with open(manifest) as f:
-        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    rows = manifest_rows(args.build, args.corpus)
     chosen = args.groups.split(",") if args.groups else None
     # Each group's files lie in a folder of the group's name.
     inputs = sorted({os.path.join(args.corpus, row[0].split("/")[0]) for row in rows
                      if chosen is None or row[1] in chosen})
     if not inputs:
-        sys.exit(f"no group among {chosen} in {manifest}")
+        sys.exit(f"no group among {chosen} in {args.corpus}")
 
     work = args.keep or tempfile.mkdtemp(prefix="tga-readers-")
     try:

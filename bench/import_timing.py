@@ -33,6 +33,8 @@ import time
 import numpy as np
 from PIL import Image
 
+from bench_corpus import manifest_rows
+
 try:
     import cv2
 except ImportError:  # the Radiance pictures are then left as they are
@@ -84,19 +86,12 @@ def peak_rss(command, folder):
 def main():
     args = parse_args()
     tool = os.path.abspath(os.path.join(args.build, "lumenpull"))
-    maker = os.path.abspath(os.path.join(args.build, "bench", "make_bench_corpus"))
-    manifest = os.path.join(args.corpus, "manifest.tsv")
-    if not os.path.exists(manifest):
-        print(f"generating the corpus in {args.corpus} ...", flush=True)
-        subprocess.run([maker, args.corpus], check=True, stdout=subprocess.DEVNULL)
-    with open(manifest) as f:
-        inputs = [os.path.join(args.corpus, line.split("\t")[0]) for line in f if line.strip()]
+    # Names relative to the corpus, so that the pictures mirror it below EDITED.
+    names = [row[0] for row in manifest_rows(args.build, args.corpus)]
 
     work = tempfile.mkdtemp(prefix="lumenpull-import-")
     try:
         edited = os.path.join(work, "edited")
-        # Relative names, so that the pictures mirror the corpus below EDITED.
-        names = [os.path.relpath(p, args.corpus) for p in inputs]
         subprocess.run([tool, "-o", edited, "-t", args.types] + names, cwd=args.corpus, check=True,
                        stdout=subprocess.DEVNULL)
         pictures = changed = 0
@@ -104,7 +99,7 @@ def main():
             for name in files:
                 pictures += 1
                 changed += edit_picture(os.path.join(folder, name))
-        print(f"{len(inputs)} resource files; {pictures} pictures exported with -t {args.types}, {changed} edited")
+        print(f"{len(names)} resource files; {pictures} pictures exported with -t {args.types}, {changed} edited")
 
         jobs = [int(j) for j in args.jobs.split(",")]
         figures = {j: [] for j in jobs}

@@ -49,6 +49,8 @@ import tempfile
 import threading
 import time
 
+from bench_corpus import manifest_rows
+
 OUTPUT_SUFFIXES = tuple(suffix for ext in ("tga", "hdr", "png", "dds", "exr") for suffix in ("." + ext, "_??." + ext))
 
 
@@ -75,8 +77,8 @@ def parse_args():
 
 
 class Entry:
-    def __init__(self, corpus, line):
-        name, self.group, self.container, raw_size, self.ranges = line.rstrip("\n").split("\t")
+    def __init__(self, corpus, row):
+        name, self.group, self.container, raw_size, self.ranges = row
         self.path = os.path.join(corpus, name)
         self.raw_size = int(raw_size)
         self.stem = os.path.splitext(self.path)[0]
@@ -261,19 +263,12 @@ def main():
     tool = os.path.abspath(args.tool or os.path.join(args.build, "lumenpull"))
     types = ["-t", args.floor_types] if args.floor_types else []
     floor = os.path.abspath(os.path.join(args.build, "bench", "floor_convert"))
-    maker = os.path.abspath(os.path.join(args.build, "bench", "make_bench_corpus"))
-    manifest = os.path.join(args.corpus, "manifest.tsv")
-    if not os.path.exists(manifest):
-        print(f"generating the corpus in {args.corpus} ...", flush=True)
-        subprocess.run([maker] + (["--large"] if args.large else []) + [args.corpus], check=True,
-                       stdout=subprocess.DEVNULL)
-    with open(manifest) as f:
-        entries = [Entry(args.corpus, line) for line in f if line.strip()]
+    entries = [Entry(args.corpus, row) for row in manifest_rows(args.build, args.corpus, args.large)]
     if args.groups:
         chosen = args.groups.split(",")
         entries = [e for e in entries if e.group in chosen]
         if not entries:
-            sys.exit(f"no group among {chosen} in {manifest}")
+            sys.exit(f"no group among {chosen} in {args.corpus}")
     groups = []
     for entry in entries:
         if entry.group not in groups:
